@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# FTPS with encrypted data, against vsftpd on loopback, alternating in one run:
+#   100 MiB upload to strict vsftpd (force_local_data_ssl, require_ssl_reuse):
+#     ours (as the application runs it: PROT C refused, then PROT P, data
+#     connections resuming the control session) against
+#     `curl --ssl-reqd -k -T` (encrypts data, reuses the session),
+#     throughput ratio ours / curl (want >= 0.95);
+#   100 MiB upload to permissive vsftpd: ours with PROT P against ours with
+#     PROT C, throughput ratio (reported).
+# Both clients speak TLS 1.2: Debian's vsftpd 3.0.3 ends TLS 1.3 uploads with
+# "426 Failure reading network stream", so curl gets --tls-max 1.2.
+# Needs root: vsftpd logs in a local user (the test fixture's, made when
+# missing; the PAM service file named here lets only it in, and goes again).
+# Usage: sudo bench/ftp/ftps_vs_curl.sh [ROUNDS]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+ROUNDS=${1:-6}
+BUILD=build-ftps-rel
+USER_NAME=velodrop-ftps
+USER_HOME=/var/lib/velodrop-ftps
+PASSWORD=any-password
+
+[ "$(id -u)" -eq 0 ] || { echo "vsftpd logs in a local user: run as root"; exit 1; }
+[ -x /usr/sbin/vsftpd ] || { echo "/usr/sbin/vsftpd is missing (scripts/install-deps.sh)"; exit 1; }
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELODROP_SANITIZE=OFF \
+  -DVELODROP_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" --target ftp_upload_bench >/dev/null
+OURS="$BUILD/bench/ftp/ftp_upload_bench"
+
+SHM=/dev/shm; [ -d "$SHM" ] && [ -w "$SHM" ] || SHM=/tmp
+WORK=$(mktemp -d "$SHM/vd-ftpsbench-XXXXXX")
+chmod 755 "$WORK"
+PAM="velodrop-bench-vsftpd-$$"
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -f "/etc/pam.d/$PAM"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+getent passwd "$USER_NAME" >/dev/null ||
+  useradd --system --home-dir "$USER_HOME" --shell /usr/sbin/nologin "$USER_NAME"
+mkdir -p "$USER_HOME"; chown "$USER_NAME" "$USER_HOME"
+printf 'auth required pam_succeed_if.so quiet user = %s\nauth required pam_permit.so\naccount required pam_permit.so\nsession required pam_permit.so\n' \
+  "$USER_NAME" >"/etc/pam.d/$PAM"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
+  -keyout "$WORK/cert.pem" -out "$WORK/cert.pem" 2>/dev/null
+
+# start_vsftpd NAME YES|NO: a vsftpd in the foreground on a port the kernel
+# picks; prints the port (read back from /proc).
+start_vsftpd() {
+  local name=$1 strict=$2 dir="$WORK/$1"
+  mkdir -p "$dir/home" "$dir/empty"; chown "$USER_NAME" "$dir/home"
+  cat >"$dir/vsftpd.conf" <<EOF
+listen=YES
+listen_ipv6=NO
+background=NO
+listen_address=127.0.0.1
+listen_port=0
+anonymous_enable=NO
+local_enable=YES
+write_enable=YES
+local_root=$dir/home
+pam_service_name=$PAM
+secure_chroot_dir=$dir/empty
+seccomp_sandbox=NO
+isolate=NO
+isolate_network=NO
+pasv_enable=YES
+pasv_min_port=20000
+pasv_max_port=29999
+ssl_enable=YES
+rsa_cert_file=$WORK/cert.pem
+rsa_private_key_file=$WORK/cert.pem
+ssl_ciphers=HIGH
+force_local_logins_ssl=YES
+force_local_data_ssl=$strict
+require_ssl_reuse=$strict
+strict_ssl_read_eof=$strict
+xferlog_enable=NO
+syslog_enable=NO
+EOF
+  /usr/sbin/vsftpd "$dir/vsftpd.conf" >"$dir/out" 2>&1 &
+  local pid=$!
+  PIDS+=("$pid")
+  for _ in $(seq 200); do
+    local inode hex
+    inode=$(ls -l "/proc/$pid/fd" 2>/dev/null | grep -o 'socket:\[[0-9]*\]' | grep -o '[0-9]*' | head -1 || true)
+    if [ -n "$inode" ]; then
+      hex=$(awk -v i="$inode" '$4 == "0A" && $10 == i {split($2, a, ":"); print a[2]}' /proc/net/tcp)
+      if [ -n "$hex" ]; then echo $((16#$hex)); return; fi
+    fi
+    sleep 0.05
+  done
+  echo "vsftpd $name did not start: $(cat "$dir/out")" >&2
+  exit 1
+}
+# Runs inside $( ) would lose PIDS: start them here, ports read from files.
+start_vsftpd strict YES >"$WORK/strict.port"
+STRICT_PORT=$(cat "$WORK/strict.port")
+start_vsftpd permissive NO >"$WORK/permissive.port"
+PERMISSIVE_PORT=$(cat "$WORK/permissive.port")
+
+head -c $((100 * 1024 * 1024)) /dev/urandom >"$WORK/big.bin"
+
+# One run: "wall user sys" in seconds (wall with ns resolution; the CPU
+# time of the client tells more than the wall time on a busy machine).
+measure() {
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f "%U %S" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/err" || { cat "$WORK/err"; exit 1; }
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 1000 ))e-6 $(cat "$WORK/time")"
+}
+ours() { measure "$OURS" 127.0.0.1 "$1" "$USER_NAME" "$PASSWORD" "$WORK/big.bin" big.bin "$2"; }
+theirs() {
+  measure curl -sS --ssl-reqd -k --tls-max 1.2 -T "$WORK/big.bin" \
+    "ftp://$USER_NAME:$PASSWORD@127.0.0.1:$STRICT_PORT/big.bin"
+}
+check() { cmp -s "$WORK/big.bin" "$WORK/$1/home/big.bin" || { echo "uploaded file differs ($1)"; exit 1; }; }
+
+: >"$WORK/ours"; : >"$WORK/curl"; : >"$WORK/prot_p"; : >"$WORK/prot_c"
+for i in $(seq "$ROUNDS"); do
+  if ((i % 2)); then
+    ours "$STRICT_PORT" tls >>"$WORK/ours"; check strict; theirs >>"$WORK/curl"; check strict
+    ours "$PERMISSIVE_PORT" tls-private >>"$WORK/prot_p"; check permissive
+    ours "$PERMISSIVE_PORT" tls >>"$WORK/prot_c"; check permissive
+  else
+    theirs >>"$WORK/curl"; check strict; ours "$STRICT_PORT" tls >>"$WORK/ours"; check strict
+    ours "$PERMISSIVE_PORT" tls >>"$WORK/prot_c"; check permissive
+    ours "$PERMISSIVE_PORT" tls-private >>"$WORK/prot_p"; check permissive
+  fi
+done
+
+/usr/bin/python3 - "$WORK" <<'PY'
+import statistics, sys
+work = sys.argv[1]
+def rows(name):
+    return [list(map(float, l.split())) for l in open(f"{work}/{name}") if l.strip()]
+o, c, p, q = (rows(n) for n in ("ours", "curl", "prot_p", "prot_c"))
+m = statistics.median
+def thr(rs):
+    return [100 / r[0] for r in rs]  # MiB/s
+def cpu(rs):
+    return m(r[1] + r[2] for r in rs)
+print(f"100 MiB to strict vsftpd   MiB/s  ours {m(thr(o)):7.1f} (min {min(thr(o)):.1f})  "
+      f"curl {m(thr(c)):7.1f} (min {min(thr(c)):.1f})  ratio {m(thr(o)) / m(thr(c)):.3f} (want >= 0.95)")
+print(f"                           CPU s  ours {cpu(o):.3f}  curl {cpu(c):.3f}  ratio {cpu(o) / cpu(c):.3f}")
+print(f"100 MiB to permissive      MiB/s  PROT P {m(thr(p)):7.1f} (min {min(thr(p)):.1f})  "
+      f"PROT C {m(thr(q)):7.1f} (min {min(thr(q)):.1f})  ratio P/C {m(thr(p)) / m(thr(q)):.3f}")
+print(f"                           CPU s  PROT P {cpu(p):.3f}  PROT C {cpu(q):.3f}")
+print("runs MiB/s  ours: " + " ".join(f"{x:.0f}" for x in thr(o)) + "   curl: " + " ".join(f"{x:.0f}" for x in thr(c)))
+print("runs MiB/s  PROT P: " + " ".join(f"{x:.0f}" for x in thr(p)) + "   PROT C: " + " ".join(f"{x:.0f}" for x in thr(q)))
+PY
